@@ -195,6 +195,33 @@ bool becomesIdle(const HttpSession& session) {
   return true;
 }
 
+// A read the session may send again, through the relay: a GET of the JSON, or a search as a POST carrying
+// the page number.
+HttpRequest readThrough(const testsupport::ConnectionRelay& relay, const std::string& base, const std::string& method,
+                        int page) {
+  HttpRequest request;
+  request.method = method;
+  request.repeatable = true;
+  if (request.method == "GET") {
+    request.url = relay.through(base + "json");
+  } else {
+    request.url = relay.through(base + "search");
+    request.body = R"({"page":)" + std::to_string(page) + "}";
+    request.headers["Content-Type"] = "application/json";
+  }
+  return request;
+}
+
+// Sends the request and waits for its completion: answered, without an error, with a 200.
+::testing::AssertionResult answeredWith200(HttpSession& session, const HttpRequest& request, Exchange& exchange) {
+  session.send(request, exchange.callbacks());
+  if (!exchange.wait()) return ::testing::AssertionFailure() << "no completion";
+  if (exchange.response.error) return ::testing::AssertionFailure() << exchange.response.error->localizedDescription;
+  if (exchange.response.status != 200)
+    return ::testing::AssertionFailure() << "status " << exchange.response.status;
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodies) {
   struct Case {
     const char* method;
@@ -630,22 +657,9 @@ TEST(HttpSessionResendTest, EveryRepeatableRequestIsAnsweredThoughEachKeptConnec
       HttpSession session;
       for (const char* method : {"GET", "POST"}) {
         for (int i = 0; i < kEach; ++i) {
-          HttpRequest request;
-          request.method = method;
-          request.repeatable = true;
-          if (request.method == "GET") {
-            request.url = relay.through(server.base() + "json");
-          } else {
-            request.url = relay.through(server.base() + "search");
-            request.body = R"({"page":)" + std::to_string(i) + "}";
-            request.headers["Content-Type"] = "application/json";
-          }
+          const HttpRequest request = readThrough(relay, server.base(), method, i);
           Exchange exchange;
-          session.send(request, exchange.callbacks());
-          ASSERT_TRUE(exchange.wait());
-          ASSERT_FALSE(exchange.response.error)
-              << method << " " << i << ": " << exchange.response.error->localizedDescription;
-          ASSERT_EQ(exchange.response.status, 200) << method << " " << i;
+          ASSERT_TRUE(answeredWith200(session, request, exchange)) << method << " " << i;
           if (!request.body.empty()) {
             EXPECT_EQ(nlohmann::json::parse(exchange.response.body).value("body", ""), request.body);
           }
@@ -684,22 +698,9 @@ TEST(HttpSessionResendTest, AReadWhoseReplyBreaksMidwayOnAKeptConnectionIsSentAg
       HttpSession session;
       for (const char* method : {"GET", "POST"}) {
         for (int i = 0; i < kEach; ++i) {
-          HttpRequest request;
-          request.method = method;
-          request.repeatable = true;
-          if (request.method == "GET") {
-            request.url = relay.through(server.base() + "json");
-          } else {
-            request.url = relay.through(server.base() + "search");
-            request.body = R"({"page":)" + std::to_string(i) + "}";
-            request.headers["Content-Type"] = "application/json";
-          }
+          const HttpRequest request = readThrough(relay, server.base(), method, i);
           Exchange exchange;
-          session.send(request, exchange.callbacks());
-          ASSERT_TRUE(exchange.wait());
-          ASSERT_FALSE(exchange.response.error)
-              << method << " " << i << ": " << exchange.response.error->localizedDescription;
-          ASSERT_EQ(exchange.response.status, 200) << method << " " << i;
+          ASSERT_TRUE(answeredWith200(session, request, exchange)) << method << " " << i;
           const auto reply = nlohmann::json::parse(exchange.response.body);
           if (request.body.empty()) {
             EXPECT_EQ(reply.value("read", ""), filler);

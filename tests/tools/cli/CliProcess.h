@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ constexpr int kStoppedStatus = 124;
 inline CliRun runCliWithin(int seconds, const std::vector<std::string>& args, const std::filesystem::path& scratch,
                            const std::string& input = {}) {
   return runCli(args, scratch, input, {}, seconds);
+}
+
+// The lines of a command's output, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 inline CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,

@@ -19,15 +19,9 @@
 namespace keptconnections {
 
 using clitest::CliRun;
+using clitest::linesOf;
 using clitest::runCli;
 using testsupport::ConnectionRelay;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string nameOf(ConnectionRelay::Ending ending) { return ending == ConnectionRelay::Ending::Fin ? "FIN" : "RST"; }
 

@@ -12,20 +12,15 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
+#include "tests/tools/cli/LoggedInCli.h"
 #include "tools/cli/CliSession.h"
 #include "tools/standin/BackendStandin.h"
 
 namespace {
 
 using clitest::CliRun;
+using clitest::linesOf;
 using clitest::runCli;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
@@ -84,22 +79,8 @@ TEST(PrintedText, ControlsBackslashesAndBrokenUtf8AreEscapedAndEverythingElseKep
   }
 }
 
-class PrintedTextCli : public ::testing::Test {
+class PrintedTextCli : public clitest::LoggedInCli {
  protected:
-  void SetUp() override {
-    server_ = std::make_unique<standin::BackendStandin>(standin::StandinOptions{});
-    std::string error;
-    ASSERT_TRUE(server_->start(&error)) << error;
-    const auto login = run({"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
-    ASSERT_EQ(login.status, 0) << login.err;
-  }
-
-  CliRun run(const std::vector<std::string>& words, const std::string& input = {}) {
-    std::vector<std::string> args = {"--data-dir", data_.path().string(), "--base-url", server_->baseUrl()};
-    args.insert(args.end(), words.begin(), words.end());
-    return runCli(args, scratch_.path(), input);
-  }
-
   // Posts and publishes a flat to rent with that title and description; answers its id.
   std::string post(const std::string& title,
                    const std::string& description = "Ruhige Wohnung nahe am See, ab sofort frei.") {
@@ -110,10 +91,6 @@ class PrintedTextCli : public ::testing::Test {
     const auto lines = linesOf(posted.out);
     return lines.size() == 1 ? lines.front() : std::string();
   }
-
-  testsupport::TempDir data_;
-  testsupport::TempDir scratch_;
-  std::unique_ptr<standin::BackendStandin> server_;
 };
 
 TEST_F(PrintedTextCli, EachListPrintsEachAdvertAsOneLineWithItsFieldsWhateverItsTitleHolds) {

@@ -12,6 +12,7 @@
 #include "tests/support/AdvertValueTable.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/cli/CliProcess.h"
+#include "tests/tools/cli/LoggedInCli.h"
 #include "tools/standin/BackendStandin.h"
 #include "tools/standin/StandinStore.h"
 
@@ -26,32 +27,14 @@ std::string repeated(std::size_t n, const std::string& piece) {
   return text;
 }
 
-class RefusedTexts : public ::testing::Test {
+class RefusedTexts : public clitest::LoggedInCli {
  protected:
-  void SetUp() override {
-    server_ = std::make_unique<standin::BackendStandin>(standin::StandinOptions{});
-    std::string error;
-    ASSERT_TRUE(server_->start(&error)) << error;
-    const auto login = run({"login", standin::kMemberMax.username}, std::string(standin::kMemberMax.password) + "\n");
-    ASSERT_EQ(login.status, 0) << login.err;
-  }
-
-  CliRun run(const std::vector<std::string>& words, const std::string& input = {}) {
-    std::vector<std::string> args = {"--data-dir", data_.path().string(), "--base-url", server_->baseUrl()};
-    args.insert(args.end(), words.begin(), words.end());
-    return runCli(args, scratch_.path(), input);
-  }
-
   std::size_t inserts() const {
     std::size_t n = 0;
     for (const auto& request : server_->requests())
       n += request.method == "POST" && request.path.ends_with("/advertdetails/insert");
     return n;
   }
-
-  testsupport::TempDir data_;
-  testsupport::TempDir scratch_;
-  std::unique_ptr<standin::BackendStandin> server_;
 };
 
 // A permanent job (category 14, offered, attribute 38) in that place, with `more` last (its company is

@@ -141,6 +141,18 @@ class DetailFromLists : public accounttest::AccountScreenTest {
     driver().advance(1);
     settleAll();
   }
+  // The phone's pager opened from the advert's card, once the advert has all its details and has settled;
+  // nullptr, with the failure said, when it did not get there.
+  Pager* openFullyPopulated(Results& results, int advertId) {
+    auto* pager = tapResult(results, advertId);
+    if (!pager) return nullptr;
+    if (!pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); })) {
+      ADD_FAILURE() << "advert " << advertId << " never had all its details";
+      return nullptr;
+    }
+    settleAll();
+    return pager;
+  }
   app::AdvertDetailCollectionViewCell* pageShowing(Pager& pager) {
     for (auto* cell : pager.collectionView()->visibleCells())
       if (auto* page = dynamic_cast<app::AdvertDetailCollectionViewCell*>(cell)) return page;
@@ -154,6 +166,25 @@ class DetailFromLists : public accounttest::AccountScreenTest {
       page = ui::testing::Driver::find<app::AdvertDetailCollectionViewCell_iPad>(*pane_->view());
       return page && page->advertDetail() && page->advertDetail()->id() == advertId && page->detailSharingView();
     });
+    return page;
+  }
+  // The tablet's pane opened by a tap on the advert's card, once the advert has all its details and has
+  // settled; nullptr, with the failure said, when it did not get there.
+  app::AdvertDetailCollectionViewCell_iPad* openPane(Results& results, int advertId) {
+    if (!driver().tapItem(results.collectionView(), ui::IndexPath::forItem(positionOf(advertId), 0))) {
+      ADD_FAILURE() << "no tap on advert " << advertId;
+      return nullptr;
+    }
+    auto* page = paneShowing(advertId);
+    if (!page) {
+      ADD_FAILURE() << "the pane never showed advert " << advertId;
+      return nullptr;
+    }
+    if (!pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); })) {
+      ADD_FAILURE() << "advert " << advertId << " never had all its details";
+      return nullptr;
+    }
+    settleAll();
     return page;
   }
 
@@ -227,10 +258,8 @@ TEST_F(DetailFromLists, TheSellersListOverThePagerLeavesThePagersAdvertWhole) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
-  auto* pager = tapResult(*results, 4001);
+  auto* pager = openFullyPopulated(*results, 4001);
   ASSERT_NE(pager, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-  settleAll();
   ASSERT_EQ(requestsTo("GET", "advertdetails/4001").size(), 1u);
   app::DetailMoreListingView* more = nullptr;
   auto* page = pageShowing(*pager);
@@ -817,10 +846,8 @@ TEST_P(MegabyteTexts, OnThePhoneThePageAndItsContactCardCostWhatTheAdvertsOwnTex
     SCOPED_TRACE(id);
     ui::detail::clearStandardTextLayouts();
     screentest::LayoutWork start;
-    auto* pager = tapResult(*results, id);
+    auto* pager = openFullyPopulated(*results, id);
     ASSERT_NE(pager, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* page = pageShowing(*pager);
     ASSERT_NE(page, nullptr);
     bool sellerSeen = false;
@@ -867,11 +894,8 @@ TEST_P(MegabyteTexts, OnThePadThePaneBesideTheResultsCostsWhatTheAdvertsOwnTexts
     SCOPED_TRACE(id);
     ui::detail::clearStandardTextLayouts();
     screentest::LayoutWork start;
-    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
-    auto* page = paneShowing(id);
+    auto* page = openPane(*results, id);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-    settleAll();
     readDown(page->backgroundScrollView(), [&](double y) {
       if (id == kLongAdvert) driver().snapshot(snapshotName("pad-" + std::to_string(static_cast<int>(y))));
     });
@@ -951,10 +975,8 @@ TEST_P(TextsBesideMarks, OnThePhoneNoTextRunsUnderABadgeOrAButton) {
   ASSERT_NE(results, nullptr);
   for (const auto& c : kBesideCases) {
     SCOPED_TRACE(c.name);
-    auto* pager = tapResult(*results, c.advert);
+    auto* pager = openFullyPopulated(*results, c.advert);
     ASSERT_NE(pager, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* page = pageShowing(*pager);
     ASSERT_NE(page, nullptr);
     bool sellerSeen = false;
@@ -1002,11 +1024,8 @@ TEST_P(TextsBesideMarks, OnThePadNoTextRunsUnderABadgeOrAButton) {
   ASSERT_NE(results, nullptr);
   for (const auto& c : kBesideCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(c.advert), 0)));
-    auto* page = paneShowing(c.advert);
+    auto* page = openPane(*results, c.advert);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-    settleAll();
     // The whole window: the results' cards beside the pane too.
     for (const auto& fault : textsUnderBadgesOrButtons(window().rootView())) ADD_FAILURE() << fault;
     auto* header = page->headerContentView();
@@ -1110,10 +1129,8 @@ TEST_P(ShownValues, OnThePhoneAMultipleChoiceShowsEveryEntryItHolds) {
   ASSERT_NE(results, nullptr);
   for (const auto& [id, count] : kCounts) {
     SCOPED_TRACE(count);
-    auto* pager = tapResult(*results, id);
+    auto* pager = openFullyPopulated(*results, id);
     ASSERT_NE(pager, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* page = pageShowing(*pager);
     ASSERT_NE(page, nullptr);
     app::DetailAttributeView* view = nullptr;
@@ -1145,11 +1162,8 @@ TEST_P(ShownValues, OnThePadAMultipleChoiceShowsEveryEntryItHolds) {
   ASSERT_NE(results, nullptr);
   for (const auto& [id, count] : kCounts) {
     SCOPED_TRACE(count);
-    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
-    auto* page = paneShowing(id);
+    auto* page = openPane(*results, id);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* view = ui::testing::Driver::find<app::DetailAttributeView>(*page);
     ASSERT_NE(view, nullptr);
     expectEveryEntry(*view, count);
@@ -1253,10 +1267,8 @@ TEST_F(ShownTexts, OnThePhoneALoneCrBreaksTheLineAndATabIsABlank) {
   ASSERT_NE(results, nullptr);
   for (const auto& c : kLineBreakCases) {
     SCOPED_TRACE(c.colour);
-    auto* pager = tapResult(*results, c.advert);
+    auto* pager = openFullyPopulated(*results, c.advert);
     ASSERT_NE(pager, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* page = pageShowing(*pager);
     ASSERT_NE(page, nullptr);
     app::DetailAttributeView* view = nullptr;
@@ -1282,11 +1294,8 @@ TEST_F(ShownTexts, OnThePadALoneCrBreaksTheLineAndATabIsABlank) {
   ASSERT_NE(results, nullptr);
   for (const auto& c : kLineBreakCases) {
     SCOPED_TRACE(c.colour);
-    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(c.advert), 0)));
-    auto* page = paneShowing(c.advert);
+    auto* page = openPane(*results, c.advert);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* view = ui::testing::Driver::find<app::DetailAttributeView>(*page);
     ASSERT_NE(view, nullptr);
     expectLines(*view, c);
@@ -1301,10 +1310,8 @@ TEST_F(ShownTexts, OnThePhoneARightToLeftOverrideTurnsNothingAround) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
-  auto* pager = tapResult(*results, 4003);
+  auto* pager = openFullyPopulated(*results, 4003);
   ASSERT_NE(pager, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-  settleAll();
   EXPECT_GE(expectTitlesInStoredOrder("detail-override-phone-page"), 1);
   driver().snapshot("detail-override-phone-page");
   homeStack().popViewController(false);
@@ -1319,11 +1326,8 @@ TEST_F(ShownTexts, OnThePadARightToLeftOverrideTurnsNothingAround) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
-  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4003), 0)));
-  auto* page = paneShowing(4003);
+  auto* page = openPane(*results, 4003);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-  settleAll();
   driver().snapshot("detail-override-pad");
   EXPECT_GE(expectTitlesInStoredOrder("detail-override-pad"), 2) << "the card and the page's title";
 }
@@ -1339,11 +1343,8 @@ TEST_F(ShownTexts, OnThePadStackedMarksStayOffTheDescriptionsHeading) {
   ASSERT_NE(results, nullptr);
   std::map<int, std::vector<std::uint32_t>> headings;
   for (const int id : {4003, 4004}) {
-    ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(id), 0)));
-    auto* page = paneShowing(id);
+    auto* page = openPane(*results, id);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-    settleAll();
     auto* description = ui::testing::Driver::find<app::DetailDescriptionView>(*page);
     ASSERT_NE(description, nullptr);
     const auto layout = description->currentLayout();
@@ -1432,10 +1433,8 @@ TEST_F(LongestValues, OnThePhoneEachFieldsLongestValueShowsWhole) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
-  auto* pager = tapResult(*results, 4003);
+  auto* pager = openFullyPopulated(*results, 4003);
   ASSERT_NE(pager, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return pager->selectedAdvertDetail()->isFullyPopulated(); }));
-  settleAll();
   auto* page = pageShowing(*pager);
   ASSERT_NE(page, nullptr);
   bool checked = false;
@@ -1457,11 +1456,8 @@ TEST_F(LongestValues, OnThePadEachFieldsLongestValueShowsWhole) {
   showApp();
   auto* results = searchFixedAdverts();
   ASSERT_NE(results, nullptr);
-  ASSERT_TRUE(driver().tapItem(results->collectionView(), ui::IndexPath::forItem(positionOf(4003), 0)));
-  auto* page = paneShowing(4003);
+  auto* page = openPane(*results, 4003);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return page->advertDetail()->isFullyPopulated(); }));
-  settleAll();
   expectWhole(*page);
   readDown(page->backgroundScrollView(), [&](double y) {
     driver().snapshot("detail-longest-pad-" + std::to_string(static_cast<int>(y)));

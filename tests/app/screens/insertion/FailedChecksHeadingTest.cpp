@@ -100,14 +100,7 @@ class FailedChecksHeading
   void fill(int categoryId) { fillPassingFlat(*form, categoryId); }
 
   app::SelectionCell* rowCell(const std::string& automation) {
-    for (int s = 0; s < static_cast<int>(form->layout().size()); ++s)
-      for (int r = 0; r < static_cast<int>(form->layout()[static_cast<size_t>(s)].size()); ++r)
-        if (form->titleForAutomation(form->pairAtIndexPath({s, r})->type(), {s, r}) == automation) {
-          form->tableView().scrollToRow({s, r}, ui::TableViewScrollPosition::Middle, false);
-          settle();
-          return dynamic_cast<app::SelectionCell*>(form->tableView().cellForRow({s, r}));
-        }
-    return nullptr;
+    return insertiontest::rowCellNamed(*form, automation, [this] { settle(); });
   }
   // Taps the attribute's row, types the text over what its input holds and goes back to the form.
   void typeInto(int attributeId, const std::string& typed) {
@@ -182,10 +175,6 @@ TEST_P(FailedChecksHeading, TheHeadingSaysWhatTheLinesAre) {
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDevices, FailedChecksHeading,
                          ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Bool(), ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                           const int language = std::get<0>(info.param);
-                           return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
-                                  (std::get<1>(info.param) ? "pad" : "phone") + "_" + std::get<2>(info.param).name;
-                         });
+                         [](const auto& info) { return insertiontest::languageDeviceCaseName(info); });
 
 }  // namespace

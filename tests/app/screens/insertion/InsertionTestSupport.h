@@ -1,11 +1,14 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/screens/account/MyKivanoViewController.h"
+#include "app/screens/common/SelectionCell.h"
 #include "app/screens/insertion/AdvertEditingButtonsCell.h"
 #include "app/screens/insertion/AdvertEditingViewController.h"
 #include "app/screens/insertion/MyAdvertsViewController.h"
@@ -129,5 +132,27 @@ class InsertionScreenTest : public accounttest::AccountScreenTest {
     return n;
   }
 };
+
+// The form's row whose automation name is `automation`, scrolled to the middle and settled; nullptr when the
+// form has no such row.
+inline app::SelectionCell* rowCellNamed(app::NewAdViewController& form, const std::string& automation,
+                                        const std::function<void()>& settle) {
+  for (int s = 0; s < static_cast<int>(form.layout().size()); ++s)
+    for (int r = 0; r < static_cast<int>(form.layout()[static_cast<size_t>(s)].size()); ++r)
+      if (form.titleForAutomation(form.pairAtIndexPath({s, r})->type(), {s, r}) == automation) {
+        form.tableView().scrollToRow({s, r}, ui::TableViewScrollPosition::Middle, false);
+        settle();
+        return dynamic_cast<app::SelectionCell*>(form.tableView().cellForRow({s, r}));
+      }
+  return nullptr;
+}
+
+// A case's test name for parameters (language, on the tablet, case): "de_pad_Name".
+template <typename Info>
+std::string languageDeviceCaseName(const Info& info) {
+  const int language = std::get<0>(info.param);
+  return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
+         (std::get<1>(info.param) ? "pad" : "phone") + "_" + std::get<2>(info.param).name;
+}
 
 }  // namespace insertiontest

@@ -53,7 +53,7 @@ struct TextCase {
   const char* lines;    // the box's lines as keys; none when the advert is sent
 };
 
-const TextCase kCases[] = {
+const TextCase kTextCases[] = {
     {"Company4000W", repeated(4000, "W"), "", nullptr},
     {"Company4001W", repeated(4001, "W"), "", "#•AttributeTextTooLong:40"},
     {"Company2000Ue", repeated(2000, "ü"), "", nullptr},
@@ -104,14 +104,7 @@ class RefusedTexts : public insertiontest::AddressScreenTest,
   }
 
   app::SelectionCell* rowCell(const std::string& automation) {
-    for (int s = 0; s < static_cast<int>(form_->layout().size()); ++s)
-      for (int r = 0; r < static_cast<int>(form_->layout()[static_cast<size_t>(s)].size()); ++r)
-        if (form_->titleForAutomation(form_->pairAtIndexPath({s, r})->type(), {s, r}) == automation) {
-          form_->tableView().scrollToRow({s, r}, ui::TableViewScrollPosition::Middle, false);
-          settle();
-          return dynamic_cast<app::SelectionCell*>(form_->tableView().cellForRow({s, r}));
-        }
-    return nullptr;
+    return insertiontest::rowCellNamed(*form_, automation, [this] { settle(); });
   }
   // Taps the company's row, types the name and goes back to the form.
   void typeCompany(const std::string& typed) {
@@ -198,11 +191,7 @@ TEST_P(RefusedTexts, ATextOverItsBoundIsRefusedWithItsLineAndOneWithinIsSentAsTy
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDevices, RefusedTexts,
-                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Bool(), ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                           const int language = std::get<0>(info.param);
-                           return std::string(language == 1 ? "de" : language == 3 ? "fr" : "it") + "_" +
-                                  (std::get<1>(info.param) ? "pad" : "phone") + "_" + std::get<2>(info.param).name;
-                         });
+                         ::testing::Combine(::testing::Values(1, 3, 4), ::testing::Bool(), ::testing::ValuesIn(kTextCases)),
+                         [](const auto& info) { return insertiontest::languageDeviceCaseName(info); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/shell/EmptyScreens.h"
 #include "app/shell/Menu.h"
+#include "app/shell/theme/ApplicationThemeDelegate.h"
 #include "app/toolbox/CategoryAttributeHelper.h"
 #include "app/toolbox/SearchHelper.h"
 #include "kit/localization/DVLocalization.h"

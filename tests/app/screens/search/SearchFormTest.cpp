@@ -86,6 +86,15 @@ class RecordingSearchDelegate : public app::SearchViewDelegate {
 class SearchFormTest : public resultstest::ResultsListTest {
  protected:
   std::string text(const std::string& key) { return env()->text(key); }
+  // Goes back one screen as the script step "back" does, then settles.
+  void back() {
+    std::string error;
+    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
+    ASSERT_TRUE(steps) << error;
+    ui::testing::ScriptRunner runner(window(), {});
+    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
+    settleAll();
+  }
   // The default list's search as stored (records forgotten: read back from the database).
   std::shared_ptr<velmo::VLSearchParameters> storedSearch() {
     context().forgetRecords();
@@ -1150,14 +1159,6 @@ const RefusedNumberCase kRefusedNumbers[] = {
 class RefusedAdvertNumber : public SearchFormTest,
                             public ::testing::WithParamInterface<std::tuple<bool, RefusedNumberCase>> {
  protected:
-  void back() {
-    std::string error;
-    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
-    ASSERT_TRUE(steps) << error;
-    ui::testing::ScriptRunner runner(window(), {});
-    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
-    settleAll();
-  }
   app::VLAttributeInputCell* numberRow(SearchViewController& form) {
     return filterCell<app::VLAttributeInputCell>(form, "advertNumber");
   }
@@ -1340,14 +1341,6 @@ class RefusedBound : public SearchFormTest, public ::testing::WithParamInterface
     auto* form = dynamic_cast<SearchViewController*>(homeStack().topViewController());
     EXPECT_NE(form, nullptr) << "the home row " << menuType;
     return form;
-  }
-  void back() {
-    std::string error;
-    auto steps = ui::testing::ScriptRunner::parse("back\n", error);
-    ASSERT_TRUE(steps) << error;
-    ui::testing::ScriptRunner runner(window(), {});
-    ASSERT_TRUE(runner.run(*steps)) << runner.failure();
-    settleAll();
   }
   // The range's input from its row, the field of the bound emptied and `typed` typed; the field stays open.
   app::FromToFreeTextViewController* typeBound(SearchViewController& form, const std::string& row, bool upper,

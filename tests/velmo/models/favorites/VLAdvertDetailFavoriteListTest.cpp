@@ -92,6 +92,19 @@ class FavoriteListTest : public MemberTest {
     return p;
   }
 
+  // Runs one fetch of the favourites to its end, watched by `p`: it starts and it ends.
+  ::testing::AssertionResult fetchedFavorites(std::shared_ptr<Progress>& p) {
+    p = std::make_shared<Progress>();
+    auto adapter = progressAdapter(p);
+    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
+    const bool started = list_->asyncUpdateFavorites() != nullptr;
+    const bool ended = started && pump([&] { return p->finished(); });
+    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    if (!started) return ::testing::AssertionFailure() << "the fetch did not start";
+    if (!ended) return ::testing::AssertionFailure() << "the fetch did not end";
+    return ::testing::AssertionSuccess();
+  }
+
   velmo::VLMember::Ptr member_;
   VLAdvertDetailFavoriteList::Ptr list_;
   std::vector<int> freeIds_;  // adverts of the stand-in that are not yet favourites of member 42
@@ -228,12 +241,8 @@ TEST_F(FavoriteListTest, MergeLetsTheServerWinAndReReadsOnlyNewerAdverts) {
                     reply(json::array({{{"Id", 2}, {"Modified", c.modifiedOf2}},
                                        {{"Id", 3}, {"Modified", "2015-03-02T10:00:00"}}})
                               .dump()));
-    auto p = std::make_shared<Progress>();
-    auto adapter = progressAdapter(p);
-    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
-    ASSERT_TRUE(list_->asyncUpdateFavorites());
-    ASSERT_TRUE(pump([&] { return p->finished(); }));
-    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    std::shared_ptr<Progress> p;
+    ASSERT_TRUE(fetchedFavorites(p));
     EXPECT_EQ(p->events, std::vector<std::string>{"success"});
     EXPECT_EQ(p->deserialization, (std::vector<std::int32_t>{0, 50, 100, 100}));
     // The reply is newest first, and so is the list after it.
@@ -292,12 +301,8 @@ TEST_F(FavoriteListTest, AReplyWithUnreadableEntriesIsRefusedAndTheListStays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server_->script("GET", "favorites", reply(c.reply.dump()));
-    auto p = std::make_shared<Progress>();
-    auto adapter = progressAdapter(p);
-    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
-    ASSERT_TRUE(list_->asyncUpdateFavorites());
-    ASSERT_TRUE(pump([&] { return p->finished(); }));
-    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    std::shared_ptr<Progress> p;
+    ASSERT_TRUE(fetchedFavorites(p));
     EXPECT_EQ(p->events, std::vector<std::string>{"failure"});
     EXPECT_EQ(p->status, kit::DVOperationStatusRejected);
     EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>(had.begin(), had.end()));
@@ -321,12 +326,8 @@ TEST_F(FavoriteListTest, AfterAFetchTheNewestFavouriteComesFirstOnEveryDevice) {
   EXPECT_EQ(server_->store().favoriteIds(42), std::vector<int>(newestFirst.begin(), newestFirst.end()));
 
   auto fetch = [&] {
-    auto p = std::make_shared<Progress>();
-    auto adapter = progressAdapter(p);
-    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
-    EXPECT_TRUE(list_->asyncUpdateFavorites());
-    EXPECT_TRUE(pump([&] { return p->finished(); }));
-    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    std::shared_ptr<Progress> p;
+    EXPECT_TRUE(fetchedFavorites(p));
     EXPECT_EQ(p->events, std::vector<std::string>{"success"});
   };
   // The device that added them.
@@ -504,12 +505,8 @@ TEST_F(FavoriteListTest, OverTheBoundTheDeviceKeepsTheNewestFavourites) {
                                                          kit::DVSqlValue(base + std::chrono::seconds(n)),
                                                          kit::DVSqlValue(list_->identifier())}));
     });
-    auto p = std::make_shared<Progress>();
-    auto adapter = progressAdapter(p);
-    list_->addObserverForGetAdvertDetailFavoritesOperation(adapter);
-    ASSERT_TRUE(list_->asyncUpdateFavorites());
-    ASSERT_TRUE(pump([&] { return p->finished(); }));
-    list_->removeObserverForGetAdvertDetailFavoritesOperation(adapter);
+    std::shared_ptr<Progress> p;
+    ASSERT_TRUE(fetchedFavorites(p));
     ASSERT_EQ(p->events, std::vector<std::string>{"success"});
     EXPECT_EQ(idsOf(*list_), newest);
     EXPECT_EQ(idsOf(*VLAdvertDetailFavoriteList::initForMemberId(MemberId(42))), newest);
