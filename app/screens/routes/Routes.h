@@ -9,7 +9,7 @@
 
 #include "app/screens/routes/OpeningCodes.h"
 #include "app/screens/routes/PagerAdverts.h"
-#include "app/screens/search/RefusedRange.h"
+#include "app/screens/routes/RefusedRange.h"
 #include "app/shell/LoginViewDelegate.h"
 #include "velmo/models/geo/VLLocation.h"
 

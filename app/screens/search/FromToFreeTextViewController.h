@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/search/RefusedRange.h"
+#include "app/screens/routes/RefusedRange.h"
 #include "app/shell/BaseTableViewController.h"
 
 namespace ui {

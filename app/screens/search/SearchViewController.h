@@ -9,7 +9,7 @@
 #include "app/screens/search/AttributeInputViewDelegate.h"
 #include "app/screens/common/CategoriesViewDelegate.h"
 #include "app/screens/search/FromToTableViewCell.h"
-#include "app/screens/search/RefusedRange.h"
+#include "app/screens/routes/RefusedRange.h"
 #include "app/screens/search/VLAttributeEntriesCell.h"
 #include "app/screens/search/VLAttributeInputCell.h"
 #include "app/shell/BaseViewController.h"

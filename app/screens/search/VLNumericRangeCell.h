@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/screens/common/SearchFormCell.h"
-#include "app/screens/search/RefusedRange.h"
+#include "app/screens/routes/RefusedRange.h"
 #include "app/shell/CustomSearchCell.h"
 
 namespace velmo {
