@@ -197,6 +197,85 @@ nlohmann::json parseJson(std::string_view text, std::size_t maxDepth) {
   return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
+bool isStructuredJsonText(std::string_view text) {
+  std::size_t first = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  first = text.find_first_not_of(" \t\r\n", first);
+  if (first == std::string_view::npos || (text[first] != '[' && text[first] != '{')) return false;
+  // The library's acceptor keeps its nesting on a heap stack of its own, so a deep text cannot overflow ours.
+  return nlohmann::json::accept(text.begin(), text.end());
+}
+
+bool jsonArrayElementTexts(std::string_view text, std::vector<std::string_view>& elements) {
+  elements.clear();
+  const std::size_t n = text.size();
+  std::size_t i = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  const auto skipSpace = [&] {
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  const auto refuse = [&] {
+    elements.clear();
+    return false;
+  };
+  skipSpace();
+  if (i >= n || text[i] != '[') return refuse();
+  ++i;
+  skipSpace();
+  if (i < n && text[i] == ']') {
+    ++i;
+    skipSpace();
+    return i == n || refuse();
+  }
+  for (;;) {
+    const std::size_t start = i;
+    if (i >= n) return refuse();
+    const char c = text[i];
+    if (c == '{' || c == '[') {
+      // To the bracket that closes this one; strings may hold brackets of their own.
+      std::size_t depth = 0;
+      bool inString = false, closed = false;
+      for (; i < n && !closed; ++i) {
+        const char d = text[i];
+        if (inString) {
+          if (d == '\\') {
+            ++i;
+          } else if (d == '"') {
+            inString = false;
+          }
+        } else if (d == '"') {
+          inString = true;
+        } else if (d == '{' || d == '[') {
+          ++depth;
+        } else if ((d == '}' || d == ']') && --depth == 0) {
+          closed = true;
+        }
+      }
+      if (!closed) return refuse();
+    } else if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (i >= n) return refuse();
+      ++i;
+    } else {
+      while (i < n && text[i] != ',' && text[i] != ']' && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
+             text[i] != '\n')
+        ++i;
+    }
+    if (i == start) return refuse();
+    elements.push_back(text.substr(start, i - start));
+    skipSpace();
+    if (i >= n) return refuse();
+    if (text[i] == ',') {
+      ++i;
+      skipSpace();
+      continue;
+    }
+    if (text[i] != ']') return refuse();
+    ++i;
+    skipSpace();
+    return i == n || refuse();
+  }
+}
+
 std::size_t jsonValueDepth(const nlohmann::json& value) {
   std::size_t deepest = 0;
   std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};

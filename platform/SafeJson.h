@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,6 +19,16 @@ std::size_t jsonTextDepth(std::string_view text);
 
 // The parsed value; a discarded value when the text is malformed or nested deeper than maxDepth.
 nlohmann::json parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+// Whether the text is one well-formed JSON array or object, checked without building its value (a large
+// reply is then read piece by piece). Nesting is not bounded here: whoever parses a piece bounds it.
+bool isStructuredJsonText(std::string_view text);
+
+// The texts of the elements of a JSON array, in order, each still to be parsed on its own (an element
+// taken whole from a text that isStructuredJsonText accepted is well-formed by itself). False, with none
+// given, when the text is no array or is malformed between its elements; a byte-order mark at the start is
+// skipped, as the parser skips it.
+bool jsonArrayElementTexts(std::string_view text, std::vector<std::string_view>& elements);
 
 // The nesting depth of a value, measured without recursion.
 std::size_t jsonValueDepth(const nlohmann::json& value);

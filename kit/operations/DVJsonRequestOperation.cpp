@@ -295,7 +295,8 @@ void DVJsonRequestOperation::handleSuccess(DVJsonRequestOperation& operation, co
   auto reader = std::dynamic_pointer_cast<DVDeserializationDelegate>(target);
   // A reply read flat goes to a flat reader; any other reader gets the library's value of it.
   const platform::FlatJsonValue* flat = json ? nullptr : operation.flatBody();
-  if ((method == "get" || method == "put" || method == "post") && (json || flat) && reader) {
+  const std::string* text = json || flat ? nullptr : operation.textBody();
+  if ((method == "get" || method == "put" || method == "post") && (json || flat || text) && reader) {
     DVOptionalError error;
     auto progress = [adapter](std::int32_t percent) {
       onMain([adapter, percent] { notifyAboutProgress(adapter, DVOperationProgressTypeDeserialization, percent); });
@@ -305,6 +306,16 @@ void DVJsonRequestOperation::handleSuccess(DVJsonRequestOperation& operation, co
       if (json) {
         accepted = reader->deserializeForOperationNamed(operation.operationName(), status, *json, response.headers,
                                                         &operation, error, progress);
+      } else if (text) {
+        if (auto textReader = std::dynamic_pointer_cast<DVTextDeserializationDelegate>(target)) {
+          accepted = textReader->deserializeTextForOperationNamed(operation.operationName(), status, *text,
+                                                                  response.headers, &operation, error, progress);
+        } else if (auto tree = platform::http::JsonRequestOperation::parseJsonBody(*text)) {
+          accepted = reader->deserializeForOperationNamed(operation.operationName(), status, *tree, response.headers,
+                                                          &operation, error, progress);
+        } else {
+          error = DVError::make(platform::http::kHttpErrorCannotParseResponse, "The reply is nested too deeply.");
+        }
       } else if (auto flatReader = std::dynamic_pointer_cast<DVFlatDeserializationDelegate>(target)) {
         accepted = flatReader->deserializeFlatForOperationNamed(operation.operationName(), status, *flat,
                                                                 response.headers, &operation, error, progress);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -58,6 +59,19 @@ class DVFlatDeserializationDelegate : public virtual DVDeserializationDelegate {
  public:
   virtual bool deserializeFlatForOperationNamed(const std::string& operationName, std::int32_t status,
                                                 const platform::FlatJsonValue& data,
+                                                const platform::http::HeaderMap& responseHeaders,
+                                                DVJsonRequestOperation* operation, DVOptionalError& error,
+                                                const std::function<void(std::int32_t percent)>& progressBlock) = 0;
+};
+
+// A reader of replies too large to hold as one tree, which asks for their text instead
+// (JsonRequestOperation::setReadsText on its operations) and parses it piece by piece: the same contract
+// as deserializeForOperationNamed, for a text that is one well-formed array or object. A reply left to
+// the library's tree still goes to deserializeForOperationNamed.
+class DVTextDeserializationDelegate : public virtual DVDeserializationDelegate {
+ public:
+  virtual bool deserializeTextForOperationNamed(const std::string& operationName, std::int32_t status,
+                                                std::string_view text,
                                                 const platform::http::HeaderMap& responseHeaders,
                                                 DVJsonRequestOperation* operation, DVOptionalError& error,
                                                 const std::function<void(std::int32_t percent)>& progressBlock) = 0;

@@ -142,6 +142,7 @@ struct Transfer {
   bool configured = false;  // every option of `shape` was set on `easy`
   // The reply body as it arrives (see onWrite), `bodyBytes` in all.
   std::vector<std::string> chunks;
+  std::size_t firstChunkBytes = 0;  // the first piece's size limit: a megabyte, or the announced length
   std::size_t bodyBytes = 0;
   bool tooLarge = false;
   bool overBudget = false;
@@ -400,13 +401,20 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     // In pieces of at most a megabyte, joined once the reply is whole: a single growing buffer would
     // double past the cap (up to 63 MB for a 32 MB body) and hold the old and the new copy while it grows.
     for (std::size_t offset = 0; offset < bytes;) {
-      if (t->chunks.empty() || t->chunks.back().size() >= kChunkBytes) {
+      if (t->chunks.empty()) {
         t->chunks.emplace_back();
-        // The first piece grows with the reply, so a small reply takes no more than it needs.
-        if (t->chunks.size() > 1) t->chunks.back().reserve(kChunkBytes);
+        // A reply that announced its length comes whole into one piece reserved at that length: nothing to
+        // join, so a large reply is never held twice. Otherwise the first piece grows with the reply, so a
+        // small reply takes no more than it needs.
+        t->firstChunkBytes = std::max(kChunkBytes, announcedBodyBytes(*t));
+        if (t->firstChunkBytes > kChunkBytes) t->chunks.back().reserve(t->firstChunkBytes);
+      } else if (t->chunks.back().size() >= (t->chunks.size() == 1 ? t->firstChunkBytes : kChunkBytes)) {
+        t->chunks.emplace_back();
+        t->chunks.back().reserve(kChunkBytes);
       }
       std::string& chunk = t->chunks.back();
-      const std::size_t n = std::min(bytes - offset, kChunkBytes - chunk.size());
+      const std::size_t n =
+          std::min(bytes - offset, (t->chunks.size() == 1 ? t->firstChunkBytes : kChunkBytes) - chunk.size());
       chunk.append(data + offset, n);
       offset += n;
     }
@@ -417,6 +425,18 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
   }
 
   static constexpr std::size_t kChunkBytes = 1u << 20;
+
+  // The body's length as its Content-Length gives it, when that is what arrives (no encoding, which
+  // changes the size) and within the reply's cap; 0 otherwise. Read at the body's first bytes, when the
+  // header is whole.
+  static std::size_t announcedBodyBytes(Transfer& t) {
+    curl_off_t length = -1;
+    if (isEncoded(t.response.headers) ||
+        libcurl().easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0 ||
+        static_cast<std::uint64_t>(length) > t.request->maxResponseBytes)
+      return 0;
+    return static_cast<std::size_t>(length);
+  }
 
   // A body that will not be a reply is not kept until the transfer is handed over.
   static void dropBody(Transfer& t) {

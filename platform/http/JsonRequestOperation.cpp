@@ -237,7 +237,9 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
         self->flatDocument_->root().is_structured()) {
       flat = &self->flatDocument_->root();
     }
-    std::optional<nlohmann::json> json = flat ? std::nullopt : parseJsonBody(response.body);
+    const bool asText = !flat && self->readsText_ && !response.error && okStatus && !noBody &&
+                        isAcceptableContentType(response.mimeType()) && platform::isStructuredJsonText(response.body);
+    std::optional<nlohmann::json> json = flat || asText ? std::nullopt : parseJsonBody(response.body);
     std::optional<HttpError> error = response.error;
     if (!error) {
       if (!okStatus) {
@@ -248,7 +250,7 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
       } else if (!isAcceptableContentType(response.mimeType())) {
         error = HttpError::make(kHttpErrorCannotDecodeContentData,
                                 "Expected content type application/json, got " + response.mimeType());
-      } else if (!json && !flat) {
+      } else if (!json && !flat && !asText) {
         error = HttpError::make(kHttpErrorCannotParseResponse, "The reply is not a JSON object or array.");
       }
     }
@@ -257,8 +259,10 @@ void JsonRequestOperation::complete(std::shared_ptr<JsonRequestOperation> self, 
       if (self->failure_) self->failure_(*self, *self->request_, response, *error, json);
     } else if (self->success_) {
       self->flatBody_ = flat;
+      self->textBody_ = asText ? &response.body : nullptr;
       self->success_(*self, *self->request_, response, json);
       self->flatBody_ = nullptr;
+      self->textBody_ = nullptr;
     }
     self->markFinished();
     // Nothing refers to the reply's value once its completion returned. The flat document keeps its

@@ -57,6 +57,13 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   static constexpr std::size_t kMaxFlatBodyBytes = 1024 * 1024;
   // During the success completion: the reply's value read into the flat document; null otherwise.
   const platform::FlatJsonValue* flatBody() const { return flatBody_; }
+  // A success's text is checked to be one well-formed array or object but not parsed: its reader takes it
+  // element by element (a list of thousands of adverts), so that no tree of the whole reply is ever held.
+  // The success completion then gets no tree and finds the text in textBody(). Failures, and a text that
+  // fails the check, come as before.
+  void setReadsText(bool readsText) { readsText_ = readsText; }
+  // During the success completion: the reply's text when it was left unparsed; null otherwise.
+  const std::string* textBody() const { return textBody_; }
 
   // Hands the request to the session. A second call does nothing; after cancel() the failure
   // completion runs at once with kHttpErrorCancelled.
@@ -118,6 +125,8 @@ class JsonRequestOperation : public std::enable_shared_from_this<JsonRequestOper
   Progress download_;
   std::shared_ptr<platform::FlatJson> flatDocument_;
   const platform::FlatJsonValue* flatBody_ = nullptr;  // on the completion queue, while its completion runs
+  bool readsText_ = false;
+  const std::string* textBody_ = nullptr;  // likewise
 
   std::recursive_mutex commitMutex_;  // taken before mutex_, never after
   mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,7 +86,62 @@ json libraryParse(const std::string& text) { return json::parse(text.begin(), te
                                   text.find("999999999999999999") != std::string::npos;
     if (!leftToTheLibrary) return ::testing::AssertionFailure() << "the flat reader refused a text the library reads";
   }
+  // A large reply is checked whole without being built, then read element by element: the check takes
+  // exactly the texts the library reads as an array or object, and the elements of an array it takes are
+  // the library's elements.
+  const bool structured = !library.is_discarded() && library.is_structured();
+  if (platform::isStructuredJsonText(text) != structured)
+    return ::testing::AssertionFailure() << "the structure check says " << !structured;
+  std::vector<std::string_view> elements;
+  const bool split = platform::jsonArrayElementTexts(text, elements);
+  if (structured && split != library.is_array())
+    return ::testing::AssertionFailure() << "the elements were " << (split ? "" : "not ") << "taken apart";
+  if (structured && split) {
+    if (elements.size() != library.size()) return ::testing::AssertionFailure() << elements.size() << " elements";
+    for (std::size_t i = 0; i < elements.size(); ++i)
+      if (auto r = sameValue(libraryParse(std::string(elements[i])), library[i], "[" + std::to_string(i) + "]"); !r)
+        return r << " (element text " << elements[i] << ")";
+  }
   return ::testing::AssertionSuccess();
+}
+
+// The elements of an array told apart by their punctuation alone, brackets and commas within strings
+// being no punctuation; anything but one array, or punctuation out of place, gives none.
+TEST(SafeJsonTest, AnArraysElementTextsAreItsElements) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> elements;  // empty with split false: refused
+    bool split;
+  };
+  const std::vector<Case> cases = {
+      {"[]", {}, true},
+      {" \r\n[ \t] \n", {}, true},
+      {"\xEF\xBB\xBF[1]", {"1"}, true},
+      {R"([1,"a,]",{"b":"]}\"["},[[]],null , true,-1.5e3])",
+       {"1", R"("a,]")", R"({"b":"]}\"["})", "[[]]", "null", "true", "-1.5e3"}, true},
+      {R"([ {"k":[1,{"x":"\\"}]} ,"\\"])", {R"({"k":[1,{"x":"\\"}]})", R"("\\")"}, true},
+      {R"({"a":[1]})", {}, false},
+      {"1", {}, false},
+      {"", {}, false},
+      {"[1,]", {}, false},
+      {"[,1]", {}, false},
+      {"[1 2]", {}, false},
+      {"[", {}, false},
+      {"[1", {}, false},
+      {"[1,", {}, false},
+      {R"(["open)", {}, false},
+      {"[{]", {}, false},
+      {"[[1]", {}, false},
+      {"[1]x", {}, false},
+      {"[1],", {}, false},
+      {"[1][2]", {}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> got{"stale"};
+    EXPECT_EQ(platform::jsonArrayElementTexts(c.text, got), c.split) << c.text;
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.elements) << c.text;
+    EXPECT_TRUE(readsAsTheLibrary(c.text)) << c.text;
+  }
 }
 
 // Text nested deeper than allowed is refused, whichever reader would have read it: as deep as allowed is

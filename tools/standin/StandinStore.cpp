@@ -1870,12 +1870,24 @@ std::string StandinStore::favoritesText(int memberId) const {
   const auto ids = favoriteIds(memberId);
   ensureAdverts();
   std::shared_lock lock(dataMutex_);
-  std::string text = "[";
+  // Written element by element into a text reserved at its size: a text grown by doubling leaves each
+  // of its earlier sizes behind, several megabytes for a member at the device's bound.
+  std::vector<std::string> elements;
+  elements.reserve(ids.size());
+  std::size_t size = 2;
   for (int id : ids) {
     auto it = adverts_.find(id);
     if (it == adverts_.end()) continue;
+    elements.push_back(platform::dumpJson(advertToJson(*it->second, false)));
+    size += elements.back().size() + 1;
+  }
+  std::string text;
+  text.reserve(size);
+  text += '[';
+  for (auto& element : elements) {
     if (text.size() > 1) text += ',';
-    text += platform::dumpJson(advertToJson(*it->second, false));
+    text += element;
+    std::string().swap(element);
   }
   text += ']';
   return text;

@@ -108,6 +108,7 @@ kit::DVModelOperation::StartResult OperationKind::start(std::shared_ptr<kit::DVO
   const bool needsBody = reading_.successNeedsBody;
   const std::string domain = reading_.refusalDomain;
   const std::string unreadReason = reading_.unreadReason;
+  const bool readsText = reading_.readsText;
   return kit::DVModelOperation::start(
       [&](const kit::DVOperationObserverAdapterPtr& inner) -> kit::DVJsonRequestOperationPtr {
         // The operation, known once it is made: the callbacks find what its reader accepted by it.
@@ -139,6 +140,7 @@ kit::DVModelOperation::StartResult OperationKind::start(std::shared_ptr<kit::DVO
               inner->cancellationBlock()();
             });
         auto operation = request_.operation(operationName(), target, call.request, call.adapter ? call.adapter(adapter) : adapter);
+        if (operation && readsText) operation->setReadsText(true);
         *reported = operation.get();
         *reportedOperation = operation;
         return operation;

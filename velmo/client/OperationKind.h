@@ -85,6 +85,8 @@ struct OperationReply {
   const platform::http::HeaderMap& headers;
   kit::DVJsonRequestOperation* operation;
   const std::function<void(std::int32_t percent)>& progressBlock;
+  // The reply's unparsed text, for a kind that reads its text (`data` is then null).
+  std::optional<std::string_view> text{};
 
   void progress(std::int32_t percent) const {
     if (progressBlock) progressBlock(percent);
@@ -109,6 +111,10 @@ struct OperationReading {
   using Reader = std::function<bool(const OperationReply& reply, kit::DVOptionalError& error)>;
   // Null: every reply is accepted unread.
   Reader reader{};
+  // The reader takes the reply's text (OperationReply::text) and parses it piece by piece, for a reply of
+  // thousands of elements whose whole tree would cost several times the text; the model is then a
+  // kit::DVTextDeserializationDelegate. A reply that comes as a tree all the same is read from `data`.
+  bool readsText = false;
   // Progress 0 before the reader and 100 after a reply it accepted.
   bool reportsProgress = false;
   StaleReply stale = StaleReply::kRead;

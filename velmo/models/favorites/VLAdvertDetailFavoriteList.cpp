@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DataFolderLock.h"
+#include "platform/FlatJson.h"
 #include "platform/Log.h"
+#include "platform/SafeJson.h"
 #include "platform/ThreadCheck.h"
 #include "velmo/client/VLApiClient.h"
 #include "velmo/json/JsonReader.h"
@@ -45,6 +50,79 @@ std::optional<std::int32_t> elementId(const json& element) {
   if (!id || *id <= 0) return std::nullopt;
   return id;
 }
+
+// A reply's elements, one at a time, in order: parsed from its text each when it is read and freed after
+// it (the tree of a list at the bound takes several times its text), or taken from a tree that came whole.
+class ReplyElements {
+ public:
+  // None when the reply is no array.
+  static std::optional<ReplyElements> of(const OperationReply& reply) {
+    ReplyElements elements;
+    if (reply.text) {
+      if (!platform::jsonArrayElementTexts(*reply.text, elements.texts_)) return std::nullopt;
+    } else if (reply.data.is_array()) {
+      elements.tree_ = &reply.data;
+    } else {
+      return std::nullopt;
+    }
+    return elements;
+  }
+
+  std::size_t size() const { return tree_ ? tree_->size() : texts_.size(); }
+
+  // `visit(element)` for each element while it returns true, or to its end when it returns nothing; false
+  // when an element could not be parsed (nested too deeply: the text as a whole is well-formed).
+  template <class Visit>
+  bool forEach(Visit&& visit) const {
+    if (tree_) {
+      for (const auto& element : *tree_)
+        if (!call(visit, element)) return true;
+      return true;
+    }
+    for (const auto text : texts_) {
+      const json element = platform::parseJson(text, platform::kMaxJsonDepth - 1);
+      if (element.is_discarded()) return false;
+      if (!call(visit, element)) return true;
+    }
+    return true;
+  }
+
+  // `visit(id)` with each element's advert id (none when unreadable) while it returns true; a text's
+  // element is read flat, its id alone taken out of it.
+  template <class Visit>
+  bool forEachId(Visit&& visit) const {
+    if (tree_ || texts_.empty()) return forEach([&](const json& element) { return visit(elementId(element)); });
+    platform::FlatJson flat;
+    for (const auto text : texts_) {
+      std::optional<std::int32_t> id;
+      if (flat.read(text, platform::kMaxJsonDepth - 1)) {
+        const auto* value = flat.root().is_object() ? flat.root().find("Id") : nullptr;
+        if (value) id = elementId(json{{"Id", platform::toLibraryJson(*value)}});
+      } else {
+        // What the flat reader leaves to the library (a number beyond a double, say) is read whole.
+        const json element = platform::parseJson(text, platform::kMaxJsonDepth - 1);
+        if (element.is_discarded()) return false;
+        id = elementId(element);
+      }
+      if (!visit(id)) return true;
+    }
+    return true;
+  }
+
+ private:
+  template <class Visit>
+  static bool call(Visit& visit, const json& element) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const json&>>) {
+      visit(element);
+      return true;
+    } else {
+      return visit(element);
+    }
+  }
+
+  const json* tree_ = nullptr;
+  std::vector<std::string_view> texts_;
+};
 
 // An adapter in front of the kind's own that hands the observers `target` instead of what the
 // operation reports (the screens want the advert, not the list).
@@ -108,6 +186,7 @@ VLAdvertDetailFavoriteList::VLAdvertDetailFavoriteList(MemberId memberId, std::w
               .options = kit::DVOperationOptionBasicAuthorization,
               .readOnly = true},
              {.reader = [this](const OperationReply& reply, kit::DVOptionalError& error) { return readFavorites(reply, error); },
+              .readsText = true,
               .stale = StaleReply::kIgnore,
               .stillWanted =
                   [this] {
@@ -501,15 +580,25 @@ bool VLAdvertDetailFavoriteList::deserializeForOperationNamed(const std::string&
   return OperationKind::read({&fetch_}, {operationName, status, data, headers, operation, progressBlock}, error, true);
 }
 
+bool VLAdvertDetailFavoriteList::deserializeTextForOperationNamed(
+    const std::string& operationName, std::int32_t status, std::string_view text,
+    const platform::http::HeaderMap& headers, kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+    const std::function<void(std::int32_t)>& progressBlock) {
+  static const json none;
+  OperationReply reply{operationName, status, none, headers, operation, progressBlock};
+  reply.text = text;
+  return OperationKind::read({&fetch_}, reply, error, true);
+}
+
 bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit::DVOptionalError& error) {
-  const json& data = reply.data;
   auto progress = [&](std::int32_t percent) { reply.progress(percent); };
   ReplyGeneration::Ticket ticket = 0;
   {
     std::lock_guard lock(mutex_);
     ticket = fetchTicket_;
   }
-  if (!data.is_array()) {
+  auto elements = ReplyElements::of(reply);
+  if (!elements) {
     error = refusal(kDomain, "the favourites reply is not a JSON array");
     return false;
   }
@@ -522,18 +611,24 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   const auto& formatter = VLApiClient::sharedApiDateFormatter();
   std::unordered_set<std::int32_t> replyIds;
   std::vector<AdvertId> replyOrder;
-  for (const auto& element : data) {
-    const auto id = elementId(element);
+  bool unreadableId = false;
+  const bool parsed = elements->forEachId([&](std::optional<std::int32_t> id) {
     // An entry without a readable advert id cannot be told apart from any favourite: taken with the
     // others, the list would lose every favourite it might have been.
-    if (!id) {
-      error = refusal(kDomain, "the favourites reply has an entry without a readable \"Id\"");
-      return false;
-    }
+    if (!id) return !(unreadableId = true);
     if (replyIds.insert(*id).second) replyOrder.emplace_back(*id);
+    return true;
+  });
+  if (unreadableId) {
+    error = refusal(kDomain, "the favourites reply has an entry without a readable \"Id\"");
+    return false;
+  }
+  if (!parsed) {
+    error = refusal(kDomain, "the favourites reply has an entry nested too deeply to read");
+    return false;
   }
 
-  bool leftBehind = false;
+  bool leftBehind = false, unreadable = false;
   // The stored rows as they are now, under the lock and in the transaction every change takes: the
   // back-end's list replaces them, each advert once.
   platform::DataFolderLock folder;
@@ -585,9 +680,9 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
     // ones are neither read nor kept, and stay on the server only.
     std::unordered_set<std::int32_t> taken;
     taken.reserve(std::min(replyIds.size(), static_cast<std::size_t>(kMaximumEntries)));
-    const double total = static_cast<double>(data.size());
+    const double total = static_cast<double>(elements->size());
     std::size_t done = 0;
-    for (const auto& element : data) {
+    const bool read = elements->forEach([&](const json& element) {
       ++done;
       if (auto id = elementId(element)) {
         const AdvertId advertId(*id);
@@ -604,6 +699,10 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
         }
       }
       progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
+    });
+    if (!read) {
+      rollback = unreadable = true;
+      return;
     }
     {
       // Past the bound: what the device held of the older favourites goes.
@@ -626,6 +725,10 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
     if (fetch_.isStale(reply.operation)) rollback = leftBehind = true;
   });
   if (leftBehind) return true;
+  if (unreadable) {
+    error = refusal(kDomain, "the favourites reply has an entry nested too deeply to read");
+    return false;
+  }
   if (committed) {
     std::lock_guard lock(mutex_);
     mergedTicket_ = ticket;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -35,7 +36,7 @@ namespace velmo {
 //
 // Main thread, except the merge, which runs on the reply queue inside its own transaction and whose
 // outcome is swapped in on the main thread. Entries are read as copies.
-class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
+class VLAdvertDetailFavoriteList : public kit::DVTextDeserializationDelegate,
                                    public VLMember::LogoutParticipant,
                                    public std::enable_shared_from_this<VLAdvertDetailFavoriteList> {
  public:
@@ -132,6 +133,12 @@ class VLAdvertDetailFavoriteList : public kit::DVDeserializationDelegate,
                                     const platform::http::HeaderMap& responseHeaders,
                                     kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
                                     const std::function<void(std::int32_t percent)>& progressBlock) override;
+
+  // The fetch's reply as text: its elements are parsed one at a time, so the reply is held once, as text.
+  bool deserializeTextForOperationNamed(const std::string& operationName, std::int32_t status, std::string_view text,
+                                        const platform::http::HeaderMap& responseHeaders,
+                                        kit::DVJsonRequestOperation* operation, kit::DVOptionalError& error,
+                                        const std::function<void(std::int32_t percent)>& progressBlock) override;
 
   // Log-out of this list's member: the running operations go, then the rows and entries.
   void memberWillLogOut(MemberId leaving) override;

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -264,6 +265,10 @@ void BM_FavouritesOpenings(benchmark::State& state) {
   state.counters["peak_mib"] = peak;
   state.counters["peak_over_before_mib"] = peak - before;
   state.counters["settled_over_before_mib"] = settled - before;
+  // Of the settled figure: what the process still holds, and what the allocator keeps of what it freed.
+  const auto heap = mallinfo2();
+  state.counters["settled_in_use_mib"] = static_cast<double>(heap.uordblks) / mib / mib;
+  state.counters["settled_kept_free_mib"] = static_cast<double>(heap.fordblks) / mib / mib;
 }
 // The sample member's three favourites (as the stand-in makes them), then a list at the bound.
 BENCHMARK(BM_FavouritesOpenings)->Arg(3)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -310,6 +310,55 @@ TEST_F(FavoriteListTest, AReplyWithUnreadableEntriesIsRefusedAndTheListStays) {
   }
 }
 
+// The reply is read element by element from its text, never as one tree: it takes what the whole reply
+// would say and refuses what it would refuse, wherever in the text the fault lies, and a refused reply
+// leaves the list as it was.
+TEST_F(FavoriteListTest, AReplyReadElementByElementSaysWhatTheWholeReplySays) {
+  const std::vector<int> had = {freeIds_[0], freeIds_[1]};
+  VLAdvertDetailFavoriteList::AdvertStore store;
+  store.read = [](const json&, bool, kit::DVDatabase&) { return true; };
+  list_->setAdvertStore(store);
+  const std::string first = std::to_string(freeIds_[2]);
+  const std::string nested = std::string(600, '[') + std::string(600, ']');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::int32_t> taken;  // empty: refused
+    bool rejected;                    // refused by the reader, not by the transfer
+  };
+  const std::vector<Case> cases = {
+      {"a mark and spaces before, an id given twice (the last counts)",
+       "\xEF\xBB\xBF \n[ {\"Id\":\"x\",\"Title\":\"a ] , [ in a text\",\"Id\":" + first + "} ,\n{\"Id\":1}]\n",
+       {freeIds_[2], 1}, false},
+      {"an empty list", "[]", {}, false},
+      {"an element nested past the bound", "[{\"Id\":" + first + "},{\"Id\":1,\"Deep\":" + nested + "}]", {}, true},
+      {"an id given twice, the last unreadable", "[{\"Id\":" + first + ",\"Id\":\"x\"}]", {}, true},
+      {"an object instead of a list", "{\"Id\":" + first + "}", {}, true},
+      {"a list cut after an element", "[{\"Id\":" + first + "},", {}, false},
+      {"damage in the last element", "[{\"Id\":" + first + "},{\"Id\":1,}]", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(list_->clearFavorites());
+    for (auto it = had.rbegin(); it != had.rend(); ++it) ASSERT_TRUE(list_->addToFavorites(AdvertId(*it)));
+    server_->script("GET", "favorites", reply(c.text));
+    std::shared_ptr<Progress> p;
+    ASSERT_TRUE(fetchedFavorites(p));
+    const bool emptyList = c.text == "[]";
+    if (!c.taken.empty() || emptyList) {
+      EXPECT_EQ(p->events, std::vector<std::string>{"success"});
+      EXPECT_EQ(idsOf(*list_), c.taken);
+      continue;
+    }
+    EXPECT_EQ(p->events, std::vector<std::string>{"failure"});
+    if (c.rejected) {
+      EXPECT_EQ(p->status, kit::DVOperationStatusRejected);
+    }
+    EXPECT_EQ(idsOf(*list_), std::vector<std::int32_t>(had.begin(), had.end()));
+    EXPECT_EQ(rowCount("advertdetailfavorites_42"), 2);
+  }
+}
+
 // The back-end lists the favourites newest first. After a fetch the newest comes first, on a device
 // that had none of them as on the one that added them (whose own order the reply confirms).
 TEST_F(FavoriteListTest, AfterAFetchTheNewestFavouriteComesFirstOnEveryDevice) {
