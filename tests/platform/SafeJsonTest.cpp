@@ -136,6 +136,14 @@ TEST(SafeJsonTest, AnArraysElementTextsAreItsElements) {
       {"[1],", {}, false},
       {"[1][2]", {}, false},
   };
+  // A hostile reply nested far past any bound is checked and taken apart without recursion; its element
+  // is then refused when it is parsed.
+  const std::string deep = "[1," + std::string(300000, '[') + std::string(300000, ']') + "]";
+  EXPECT_TRUE(platform::isStructuredJsonText(deep));
+  std::vector<std::string_view> deepElements;
+  ASSERT_TRUE(platform::jsonArrayElementTexts(deep, deepElements));
+  ASSERT_EQ(deepElements.size(), 2u);
+  EXPECT_TRUE(platform::parseJson(deepElements[1]).is_discarded());
   for (const auto& c : cases) {
     std::vector<std::string_view> got{"stale"};
     EXPECT_EQ(platform::jsonArrayElementTexts(c.text, got), c.split) << c.text;
