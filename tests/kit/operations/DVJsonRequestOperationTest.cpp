@@ -168,6 +168,65 @@ TEST_F(DVJsonRequestOperationTest, RepliesReadFlatEndAsTheLibrarysTreesDo) {
   EXPECT_EQ(plain->lastData, nlohmann::json({{"k", "v"}}));
 }
 
+// An operation whose reader takes its replies' text ends as one without it, reply for reply: only a
+// success's well-formed array or object goes as text, to a text reader (another reader gets the library's
+// value of it); a malformed body or a scalar fails as before, and a failure keeps the library's value of
+// its body.
+TEST_F(DVJsonRequestOperationTest, RepliesReadAsTextEndAsTheLibrarysTreesDo) {
+  struct Case {
+    const char* path;
+    const char* terminal;
+    bool text;  // the text reader read it
+    bool jsonBody;
+  } cases[] = {
+      {"object", "success:200", true, false},   {"favorites", "success:200", true, false},
+      {"gzip", "success:200", true, false},     {"large", "success:200", true, false},
+      {"empty", "success:200", false, false},   {"space", "success:200", false, false},
+      {"html", "failure:200", false, false},    {"badjson", "failure:200", false, false},
+      {"scalar", "failure:200", false, false},  {"unauth", "failure:401", false, true},
+      {"nowhere", "failure:404", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto target = std::make_shared<TextReaderTarget>();
+    Recorder recorder;
+    auto operation = make("op", target, kit::DVHttpMethodGet, c.path, nullptr, recorder.adapter());
+    ASSERT_TRUE(operation);
+    operation->setReadsText(true);
+    operation->start();
+    ASSERT_TRUE(recorder.waitForTerminals(1));
+    EXPECT_EQ(recorder.terminal(), c.terminal);
+    EXPECT_EQ(target->textCalls.load(), c.text ? 1 : 0);
+    EXPECT_EQ(target->calls.load(), 0) << "what went to the tree reader";
+    if (c.text) {
+      std::lock_guard<std::mutex> lock(target->mutex);
+      const auto response = operation->sharedResponse();
+      ASSERT_TRUE(response);
+      EXPECT_EQ(target->lastText, response->body) << "the reply's text as it came (decoded)";
+      EXPECT_FALSE(nlohmann::json::parse(target->lastText, nullptr, false).is_discarded());
+    }
+    if (std::string(c.terminal).rfind("failure", 0) == 0) {
+      ASSERT_TRUE(recorder.lastError);
+      EXPECT_EQ(recorder.lastError->userInfo->contains(kit::kDVJsonBodyKey), c.jsonBody);
+      if (std::string(c.path) == "badjson" || std::string(c.path) == "scalar") {
+        EXPECT_EQ(recorder.lastError->code, platform::http::kHttpErrorCannotParseResponse);
+      }
+    }
+    kit::DVJsonRequestOperation::responseQueue().sync([] {});
+    EXPECT_EQ(operation->textBody(), nullptr);
+  }
+  // A reader of the library's values only gets the library's value of a reply left as text.
+  auto plain = std::make_shared<ReaderTarget>();
+  Recorder recorder;
+  auto operation = make("op", plain, kit::DVHttpMethodGet, "object", nullptr, recorder.adapter());
+  operation->setReadsText(true);
+  operation->start();
+  ASSERT_TRUE(recorder.waitForTerminals(1));
+  EXPECT_EQ(recorder.terminal(), "success:200");
+  std::lock_guard<std::mutex> lock(plain->mutex);
+  EXPECT_EQ(plain->lastData, nlohmann::json({{"k", "v"}}));
+}
+
 TEST_F(DVJsonRequestOperationTest, RejectionCarriesTheReadersErrorAndGzipIsDecoded) {
   auto target = std::make_shared<ReaderTarget>();
   target->mode = ReaderMode::Refuse;

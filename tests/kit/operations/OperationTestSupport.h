@@ -166,6 +166,31 @@ class FlatReaderTarget : public kit::DVFlatDeserializationDelegate {
   }
 };
 
+// A target that asks for its replies' text: records what came which way.
+class TextReaderTarget : public kit::DVTextDeserializationDelegate {
+ public:
+  std::atomic<int> calls{0};
+  std::atomic<int> textCalls{0};
+  mutable std::mutex mutex;
+  std::string lastText;
+
+  bool deserializeForOperationNamed(const std::string&, std::int32_t, const nlohmann::json&,
+                                    const platform::http::HeaderMap&, kit::DVJsonRequestOperation*,
+                                    kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++calls;
+    return true;
+  }
+  bool deserializeTextForOperationNamed(const std::string&, std::int32_t, std::string_view text,
+                                        const platform::http::HeaderMap&, kit::DVJsonRequestOperation* operation,
+                                        kit::DVOptionalError&, const std::function<void(std::int32_t)>&) override {
+    ++textCalls;
+    std::lock_guard<std::mutex> lock(mutex);
+    lastText = std::string(text);
+    EXPECT_TRUE(operation && operation->textBody() && operation->textBody()->data() == text.data());
+    return true;
+  }
+};
+
 // A target that also writes the body of its PUT and POST requests.
 class SerializingTarget : public ReaderTarget, public kit::DVSerializationDelegate {
  public:

@@ -141,6 +141,23 @@ class HttpSessionTest : public ::testing::Test {
       for (int i = 0; i < 20; ++i) res.set_header("X-Padding-" + std::to_string(i), std::string(50u * 1024u, 'a'));
       res.set_content("{}", "application/json");
     });
+    // A body of "bytes" bytes, each telling its place, with its length announced or in chunks.
+    s.Get("/v1/sized", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t bytes = std::stoul(req.get_param_value("bytes"));
+      auto body = std::make_shared<std::string>(bytes, '\0');
+      for (std::size_t i = 0; i < bytes; ++i) (*body)[i] = static_cast<char>('a' + (i * 7 + i / 4099) % 26);
+      if (req.get_param_value("chunked") != "1") {
+        res.set_content(*body, "application/json");
+        return;
+      }
+      res.set_chunked_content_provider("application/json", [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data() + offset, std::min<std::size_t>(100000, body->size() - offset));
+      });
+    });
     s.Get("/v1/endless", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
         static const std::string block(64 * 1024, ' ');
@@ -417,6 +434,33 @@ TEST_F(HttpSessionTest, OversizedAndUndecodableBodiesFail) {
   ASSERT_TRUE(whole.wait());
   EXPECT_FALSE(whole.response.error);
   EXPECT_EQ(whole.response.body.size(), 8u << 20);
+}
+
+// A body arrives byte for byte whatever its size against the megabyte pieces a body of unknown length
+// is gathered in, whether its length was announced (it then comes into one buffer of that length) or not;
+// past the reply's cap it fails as too large either way.
+TEST_F(HttpSessionTest, BodiesOfEverySizeArriveWholeAndPastTheCapFail) {
+  const std::size_t mib = 1u << 20;
+  for (const bool chunked : {false, true}) {
+    for (const std::size_t bytes : {std::size_t{1}, mib - 1, mib, mib + 1, 3 * mib + 17}) {
+      SCOPED_TRACE(std::to_string(bytes) + (chunked ? " bytes in chunks" : " bytes announced"));
+      std::string expected(bytes, '\0');
+      for (std::size_t i = 0; i < bytes; ++i) expected[i] = static_cast<char>('a' + (i * 7 + i / 4099) % 26);
+      Exchange exchange;
+      session_.send(get("sized?bytes=" + std::to_string(bytes) + (chunked ? "&chunked=1" : "")), exchange.callbacks());
+      ASSERT_TRUE(exchange.wait());
+      EXPECT_FALSE(exchange.response.error);
+      EXPECT_TRUE(exchange.response.body == expected);
+    }
+    HttpRequest capped = get("sized?bytes=" + std::to_string(2 * mib) + (chunked ? "&chunked=1" : ""));
+    capped.maxResponseBytes = mib;
+    Exchange exchange;
+    session_.send(capped, exchange.callbacks());
+    ASSERT_TRUE(exchange.wait());
+    ASSERT_TRUE(exchange.response.error);
+    EXPECT_EQ(exchange.response.error->code, kHttpErrorDataLengthExceedsMaximum);
+    EXPECT_LE(exchange.response.body.size(), mib);
+  }
 }
 
 // A reply header far larger than any real one fails as too large, not as the client out of memory.
