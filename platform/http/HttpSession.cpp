@@ -400,6 +400,7 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
     }
     // In pieces of at most a megabyte, joined once the reply is whole: a single growing buffer would
     // double past the cap (up to 63 MB for a 32 MB body) and hold the old and the new copy while it grows.
+    const auto limit = [t] { return t->chunks.size() == 1 ? t->firstChunkBytes : kChunkBytes; };
     for (std::size_t offset = 0; offset < bytes;) {
       if (t->chunks.empty()) {
         t->chunks.emplace_back();
@@ -408,13 +409,12 @@ struct HttpSession::Impl : std::enable_shared_from_this<HttpSession::Impl>, Main
         // small reply takes no more than it needs.
         t->firstChunkBytes = std::max(kChunkBytes, announcedBodyBytes(*t));
         if (t->firstChunkBytes > kChunkBytes) t->chunks.back().reserve(t->firstChunkBytes);
-      } else if (t->chunks.back().size() >= (t->chunks.size() == 1 ? t->firstChunkBytes : kChunkBytes)) {
+      } else if (t->chunks.back().size() >= limit()) {
         t->chunks.emplace_back();
         t->chunks.back().reserve(kChunkBytes);
       }
       std::string& chunk = t->chunks.back();
-      const std::size_t n =
-          std::min(bytes - offset, (t->chunks.size() == 1 ? t->firstChunkBytes : kChunkBytes) - chunk.size());
+      const std::size_t n = std::min(bytes - offset, limit() - chunk.size());
       chunk.append(data + offset, n);
       offset += n;
     }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +25,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kDomain = "VLAdvertDetailFavoriteList";
+constexpr const char* kTooDeep = "the favourites reply has an entry nested too deeply to read";
 
 // The advert access of a process without advert records: nothing is stored, and an element counts as
 // read when it names an advert.
@@ -70,19 +70,19 @@ class ReplyElements {
 
   std::size_t size() const { return tree_ ? tree_->size() : texts_.size(); }
 
-  // `visit(element)` for each element while it returns true, or to its end when it returns nothing; false
-  // when an element could not be parsed (nested too deeply: the text as a whole is well-formed).
+  // `visit(element)` for each element while it returns true; false when an element could not be parsed
+  // (nested too deeply: the text as a whole is well-formed).
   template <class Visit>
   bool forEach(Visit&& visit) const {
     if (tree_) {
       for (const auto& element : *tree_)
-        if (!call(visit, element)) return true;
+        if (!visit(element)) return true;
       return true;
     }
     for (const auto text : texts_) {
       const json element = platform::parseJson(text, platform::kMaxJsonDepth - 1);
       if (element.is_discarded()) return false;
-      if (!call(visit, element)) return true;
+      if (!visit(element)) return true;
     }
     return true;
   }
@@ -110,16 +110,6 @@ class ReplyElements {
   }
 
  private:
-  template <class Visit>
-  static bool call(Visit& visit, const json& element) {
-    if constexpr (std::is_void_v<std::invoke_result_t<Visit&, const json&>>) {
-      visit(element);
-      return true;
-    } else {
-      return visit(element);
-    }
-  }
-
   const json* tree_ = nullptr;
   std::vector<std::string_view> texts_;
 };
@@ -624,7 +614,7 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
     return false;
   }
   if (!parsed) {
-    error = refusal(kDomain, "the favourites reply has an entry nested too deeply to read");
+    error = refusal(kDomain, kTooDeep);
     return false;
   }
 
@@ -699,6 +689,7 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
         }
       }
       progress(static_cast<std::int32_t>(static_cast<double>(done) / total * 100.0));
+      return true;
     });
     if (!read) {
       rollback = unreadable = true;
@@ -726,7 +717,7 @@ bool VLAdvertDetailFavoriteList::readFavorites(const OperationReply& reply, kit:
   });
   if (leftBehind) return true;
   if (unreadable) {
-    error = refusal(kDomain, "the favourites reply has an entry nested too deeply to read");
+    error = refusal(kDomain, kTooDeep);
     return false;
   }
   if (committed) {
